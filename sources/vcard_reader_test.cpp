@@ -33,7 +33,8 @@ std::vector<std::string> summaries(const std::string& text) {
 
 TEST(VCardReader, ReadsEachCompleteCard) {
   test::ScopedTempDir dir;
-  test::writeFile(dir / "my face.jpg", "JPG");
+  test::writeFile(dir / "my face.jpg", "\xFF\xD8\xFFJPG");
+  test::writeFile(dir / "key", "-----BEGIN OPENSSH PRIVATE KEY-----");
   test::writeFile(dir / "empty.jpg", "");
   const std::string local = dir.path() + "/my%20face.jpg";
   const auto nested = [](int depth) {
@@ -90,7 +91,11 @@ TEST(VCardReader, ReadsEachCompleteCard) {
       {photo("PHOTO:data:text/plain,hi%21%21"), {"P | | photo=hi!!"}},
       {photo("PHOTO;VALUE=uri:http://x/y.jpg"), {"P |"}},
       {photo("PHOTO:"), {"P |"}},
-      {photo("PHOTO;VALUE=uri:file://" + local), {"P | | photo=JPG"}},
+      {photo("PHOTO;VALUE=uri:file://" + local), {"P | | photo=\xFF\xD8\xFFJPG"}},
+      // A link counts only when it names a picture, and a NUL ends no link early.
+      {photo("PHOTO;VALUE=uri:file://" + dir.path() + "/key"), {"P |"}},
+      {photo("PHOTO;VALUE=uri:file://" + local + "%00.txt"), {"P |"}},
+      {photo("PHOTO;VALUE=uri:file:///dev/zero"), {"P |"}},
       {photo("PHOTO;VALUE=uri:file://elsewhere" + local), {"P |"}},
       {photo("PHOTO;VALUE=uri:file://" + dir.path() + "/empty.jpg"), {"P |"}},
   };
