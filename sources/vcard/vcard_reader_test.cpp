@@ -33,9 +33,16 @@ std::vector<std::string> summaries(const std::string& text) {
 
 TEST(VCardReader, ReadsEachCompleteCard) {
   test::ScopedTempDir dir;
-  test::writeFile(dir / "my face.jpg", "JPG");
+  test::writeFile(dir / "my face.jpg", "\xFF\xD8\xFFJPG");
+  test::writeFile(dir / "key", "-----BEGIN OPENSSH PRIVATE KEY-----");
   test::writeFile(dir / "empty.jpg", "");
   const std::string local = dir.path() + "/my%20face.jpg";
+  const auto nested = [](int depth) {
+    std::string text;
+    for (int i = 1; i <= depth; ++i) text += "BEGIN:VCARD\nFN:" + std::to_string(i) + "\n";
+    for (int i = 1; i < depth; ++i) text += "END:VCARD\n";
+    return text;
+  };
   const auto photo = [](const std::string& line) { return "BEGIN:VCARD\nFN:P\n" + line + "\nEND:VCARD\n"; };
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nTEL:+1 (555) 010\r\nEMAIL:A@X.org\r\nUID:urn:42\r\nEND:VCARD\r\n",
@@ -50,6 +57,14 @@ TEST(VCardReader, ReadsEachCompleteCard) {
       // Quoted-printable with soft breaks, one continuing unindented.
       {"BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=B6r=\ng M=\n=C3=BCller\nEND:VCARD\n",
        {"J\xC3\xB6rg M\xC3\xBCller |"}},
+      // After a soft break the next line is taken whole, a leading blank too;
+      // blanks after the `=` still make it soft; a card's END or BEGIN ends it.
+      {"BEGIN:VCARD\nFN:T\nTEL;ENCODING=QUOTED-PRINTABLE:+7=\n 495 123\nEND:VCARD", {"T | +7 495 123"}},
+      {"BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:A=\r\n\t=42\r\nEND:VCARD", {"A\tB |"}},
+      {"BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=BC= \nrgen\nEND:VCARD\n", {"J\xC3\xBCrgen |"}},
+      {"BEGIN:VCARD\r\nFN;ENCODING=QUOTED-PRINTABLE:J=\t \r\n=C3=BC=\r\nrgen\r\nEND:VCARD\r\n", {"J\xC3\xBCrgen |"}},
+      {"BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:Ann=\nEND:VCARD\nBEGIN:VCARD\nFN:Bo\nEND:VCARD\n", {"Ann |", "Bo |"}},
+      {"BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:Ann= \nbegin:vcard \nFN:In\nEND:VCARD\nEND:VCARD", {"In |", "Ann |"}},
       {"BEGIN:VCARD\nFN;CHARSET=windows-1252:\x80 \xE9\nEND:VCARD\n", {"\xE2\x82\xAC \xC3\xA9 |"}},
       // Bytes that are not UTF-8 become U+FFFD, so the result stays writable.
       {"BEGIN:VCARD\nFN:bad \xFF byte\nTEL:\xC3\nEND:VCARD\n", {"bad \xEF\xBF\xBD byte | \xEF\xBF\xBD"}},
@@ -57,9 +72,18 @@ TEST(VCardReader, ReadsEachCompleteCard) {
       {"BEGIN:VCARD\r\r\nFN:A\r\r\nEND:VCARD\r\r\n", {"A |"}},
       {"BEGIN:VCARD\rFN:B\rEND:VCARD\r", {"B |"}},
       {"BEGIN:VCARD\n\n# note\nFN:C\nEND:VCARD", {"C |"}},
-      // Only complete cards, in order; nested ones come out inner first.
-      {"BEGIN:VCALENDAR\nEND:VCALENDAR\nFN:x\nEND:VCARD\nBEGIN:VCARD\nFN:a\nEND:VCARD\nBEGIN:VCARD\nFN:cut", {"a |"}},
+      // Every line end counts wherever it stands, whatever the rest uses.
+      {"BEGIN:VCARD\rFN:cr\rEND:VCARD\rBEGIN:VCARD\nFN:lf\nEND:VCARD\n", {"cr |", "lf |"}},
+      {"BEGIN:VCARD\nFN:lf\nEND:VCARD\nBEGIN:VCARD\rFN:cr\r TEL:1\rEND:VCARD\r\nBEGIN:VCARD\r\nFN:crlf\r\nEND:VCARD",
+       {"lf |", "crTEL:1 |", "crlf |"}},
+      // A byte-order mark before the first card.
+      {"\xEF\xBB\xBF" "BEGIN:VCARD\r\nFN:bom\r\nEND:VCARD\r\n", {"bom |"}},
+      // Cards in order; nested ones come out inner first, those cut short by
+      // the end of the text at the end, and those nested too deep not at all.
+      {"BEGIN:VCALENDAR\nEND:VCALENDAR\nFN:x\nEND:VCARD\nBEGIN:VCARD\nFN:a\nEND:VCARD\nBEGIN:VCARD\nFN:cut", {"a |", "cut |"}},
       {"BEGIN:VCARD\nFN:outer\nBEGIN:VCARD\nFN:inner\nEND:VCARD\nTEL:1\nEND:VCARD\n", {"inner |", "outer | 1"}},
+      {"BEGIN:VCARD\nFN:outer\nBEGIN:VCARD\nFN:inner\nTEL:1", {"inner | 1", "outer |"}},
+      {nested(20) + "TEL:2\nEND:VCARD\n", {"8 |", "7 |", "6 |", "5 |", "4 |", "3 |", "2 |", "1 | 2"}},
       // Pictures in every form; "hi!!" in base64 is aGkhIQ==.
       {photo("PHOTO;ENCODING=BASE64;JPEG:aGkh\n IQ=="), {"P | | photo=hi!!"}},
       {photo("PHOTO;ENCODING=b:aGkhIQ=="), {"P | | photo=hi!!"}},
@@ -67,7 +91,11 @@ TEST(VCardReader, ReadsEachCompleteCard) {
       {photo("PHOTO:data:text/plain,hi%21%21"), {"P | | photo=hi!!"}},
       {photo("PHOTO;VALUE=uri:http://x/y.jpg"), {"P |"}},
       {photo("PHOTO:"), {"P |"}},
-      {photo("PHOTO;VALUE=uri:file://" + local), {"P | | photo=JPG"}},
+      {photo("PHOTO;VALUE=uri:file://" + local), {"P | | photo=\xFF\xD8\xFFJPG"}},
+      // A link counts only when it names a picture, and a NUL ends no link early.
+      {photo("PHOTO;VALUE=uri:file://" + dir.path() + "/key"), {"P |"}},
+      {photo("PHOTO;VALUE=uri:file://" + local + "%00.txt"), {"P |"}},
+      {photo("PHOTO;VALUE=uri:file:///dev/zero"), {"P |"}},
       {photo("PHOTO;VALUE=uri:file://elsewhere" + local), {"P |"}},
       {photo("PHOTO;VALUE=uri:file://" + dir.path() + "/empty.jpg"), {"P |"}},
   };
@@ -89,6 +117,7 @@ TEST(VCardReader, ReadsTheRealWorldCorpus) {
   // A few files whose reading is known exactly: the start of their first card.
   const std::vector<std::pair<std::string, std::string>> known = {
       {"android-vcard/v21_backslash.vcf", "A;B\\C;D:E\\ |"},
+      {"evolution-data-server/8.vcf", "Frank Dawson | +1-919-676-9515 +1-919-676-9564"},  // cut short
       {"khard/photov4.vcf", "with photo v4 | | uid=photov4 | photo=\x89PNG"},
   };
   for (const auto& [file, start] : known) {
