@@ -17,15 +17,15 @@ namespace {
 /// One line per card: "name | phones then e-mails", plus " | uid=" and
 /// " | photo=" (the first photo's bytes, "?" when it claims some but yields
 /// none) when present.
-std::vector<std::string> summaries(const std::string& text) {
+std::vector<std::string> summaries(const std::string& text, const PictureFolders& folders = PictureFolders({})) {
   std::vector<std::string> out;
   readVCards(text, {.names = true, .handles = true, .photos = true}, [&](VCardCard& card) {
     std::string line = card.fullName + " |";
     for (const std::string& phone : card.phoneNumbers) line += " " + phone;
     for (const std::string& email : card.emailAddresses) line += " " + email;
     if (!card.uid.empty()) line += " | uid=" + card.uid;
-    if (!card.photos.empty() && photoAvailable(card.photos[0]))
-      line += " | photo=" + photoBytes(card.photos[0]).value_or("?");
+    if (!card.photos.empty() && photoAvailable(card.photos[0], folders))
+      line += " | photo=" + photoBytes(card.photos[0], folders).value_or("?");
     out.push_back(line);
   });
   return out;
@@ -34,7 +34,6 @@ std::vector<std::string> summaries(const std::string& text) {
 TEST(VCardReader, ReadsEachCompleteCard) {
   test::ScopedTempDir dir;
   test::writeFile(dir / "my face.jpg", "\xFF\xD8\xFFJPG");
-  test::writeFile(dir / "key", "-----BEGIN OPENSSH PRIVATE KEY-----");
   const std::string local = dir.path() + "/my%20face.jpg";
   const auto nested = [](int depth) {
     std::string text;
@@ -98,38 +97,33 @@ TEST(VCardReader, ReadsEachCompleteCard) {
       {photo("PHOTO;VALUE=uri:http://x/y.jpg"), {"P |"}},
       {photo("PHOTO:"), {"P |"}},
       {photo("PHOTO;VALUE=uri:file://" + local), {"P | | photo=\xFF\xD8\xFFJPG"}},
-      // A link counts only when it names a picture, and a NUL ends no link
-      // early; the other files that never count are the linked picture's tests.
-      {photo("PHOTO;VALUE=uri:file://" + dir.path() + "/key"), {"P |"}},
+      // A NUL ends no link early; which files count is the linked picture's test.
       {photo("PHOTO;VALUE=uri:file://" + local + "%00.txt"), {"P |"}},
       {photo("PHOTO;VALUE=uri:file://elsewhere" + local), {"P |"}},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(summaries(input), expected) << testing::PrintToString(input);
+  const PictureFolders folders({dir.path()});
+  for (const auto& [input, expected] : cases)
+    EXPECT_EQ(summaries(input, folders), expected) << testing::PrintToString(input);
 }
 
 TEST(VCardReader, ReadsTheRealWorldCorpus) {
   const std::string corpus = test::corpusDir() + "/vcf";
   if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  const auto read = [](const std::string& path) { return summaries(test::readFile(path).value_or("")); };
   size_t cards = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file()) continue;
-    for (const std::string& summary : summaries(test::readFile(entry.path().string()).value_or(""))) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
+    for (const std::string& summary : entry.is_regular_file() ? read(entry.path()) : std::vector<std::string>()) {
       ++cards;
       EXPECT_TRUE(isValidUtf8(summary.substr(0, summary.find(" | photo=")))) << entry.path();
     }
-  }
   EXPECT_GE(cards, 60u);
-  // A few files whose reading is known exactly: the start of their first card.
-  const std::vector<std::pair<std::string, std::string>> known = {
+  // A few files whose reading is known exactly: the start of their first card
+  // (8.vcf is cut short).
+  const std::pair<std::string, std::string> known[] = {
       {"android-vcard/v21_backslash.vcf", "A;B\\C;D:E\\ |"},
-      {"evolution-data-server/8.vcf", "Frank Dawson | +1-919-676-9515 +1-919-676-9564"},  // cut short
-      {"khard/photov4.vcf", "with photo v4 | | uid=photov4 | photo=\x89PNG"},
-  };
-  for (const auto& [file, start] : known) {
-    const std::vector<std::string> read = summaries(test::readFile(corpus + "/" + file).value_or(""));
-    ASSERT_FALSE(read.empty()) << file;
-    EXPECT_TRUE(read[0].starts_with(start)) << file << ": " << read[0];
-  }
+      {"evolution-data-server/8.vcf", "Frank Dawson | +1-919-676-9515 +1-919-676-9564"},
+      {"khard/photov4.vcf", "with photo v4 | | uid=photov4 | photo=\x89PNG"}};
+  for (const auto& [file, start] : known) EXPECT_TRUE(read(corpus + "/" + file).at(0).starts_with(start)) << file;
 }
 
 }  // namespace
