@@ -17,15 +17,15 @@ namespace {
 /// One line per card: "name | phones then e-mails", plus " | uid=" and
 /// " | photo=" (the first photo's bytes, "?" when it claims some but yields
 /// none) when present.
-std::vector<std::string> summaries(const std::string& text) {
+std::vector<std::string> summaries(const std::string& text, const PictureFolders& folders = PictureFolders({})) {
   std::vector<std::string> out;
   readVCards(text, {.names = true, .handles = true, .photos = true}, [&](VCardCard& card) {
     std::string line = card.fullName + " |";
     for (const std::string& phone : card.phoneNumbers) line += " " + phone;
     for (const std::string& email : card.emailAddresses) line += " " + email;
     if (!card.uid.empty()) line += " | uid=" + card.uid;
-    if (!card.photos.empty() && photoAvailable(card.photos[0]))
-      line += " | photo=" + photoBytes(card.photos[0]).value_or("?");
+    if (!card.photos.empty() && photoAvailable(card.photos[0], folders))
+      line += " | photo=" + photoBytes(card.photos[0], folders).value_or("?");
     out.push_back(line);
   });
   return out;
@@ -34,11 +34,10 @@ std::vector<std::string> summaries(const std::string& text) {
 TEST(VCardReader, ReadsEachCompleteCard) {
   test::ScopedTempDir dir;
   test::writeFile(dir / "my face.jpg", "\xFF\xD8\xFFJPG");
-  test::writeFile(dir / "key", "-----BEGIN OPENSSH PRIVATE KEY-----");
   const std::string local = dir.path() + "/my%20face.jpg";
   const auto nested = [](int depth) {
     std::string text;
-    for (int i = 1; i <= depth; ++i) text += "BEGIN:VCARD\nFN:" + std::to_string(i) + "\n";
+    for (int i = 1; i <= depth; ++i) text += "BEGIN:VCARD\nFN:" + std::to_string(i) + "\nAGENT:\n";
     for (int i = 1; i < depth; ++i) text += "END:VCARD\n";
     return text;
   };
@@ -63,7 +62,7 @@ TEST(VCardReader, ReadsEachCompleteCard) {
       {"BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=BC= \nrgen\nEND:VCARD\n", {"J\xC3\xBCrgen |"}},
       {"BEGIN:VCARD\r\nFN;ENCODING=QUOTED-PRINTABLE:J=\t \r\n=C3=BC=\r\nrgen\r\nEND:VCARD\r\n", {"J\xC3\xBCrgen |"}},
       {"BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:Ann=\nEND:VCARD\nBEGIN:VCARD\nFN:Bo\nEND:VCARD\n", {"Ann |", "Bo |"}},
-      {"BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:Ann= \nbegin:vcard \nFN:In\nEND:VCARD\nEND:VCARD", {"In |", "Ann |"}},
+      {"BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:Ann= \nbegin:vcard \nFN:In\nEND:VCARD\nEND:VCARD", {"Ann |", "In |"}},
       {"BEGIN:VCARD\nFN;CHARSET=windows-1252:\x80 \xE9\nEND:VCARD\n", {"\xE2\x82\xAC \xC3\xA9 |"}},
       // Bytes that are not UTF-8 become U+FFFD, so the result stays writable.
       {"BEGIN:VCARD\nFN:bad \xFF byte\nTEL:\xC3\nEND:VCARD\n", {"bad \xEF\xBF\xBD byte | \xEF\xBF\xBD"}},
@@ -75,13 +74,20 @@ TEST(VCardReader, ReadsEachCompleteCard) {
       {"BEGIN:VCARD\rFN:cr\rEND:VCARD\rBEGIN:VCARD\nFN:lf\nEND:VCARD\n", {"cr |", "lf |"}},
       {"BEGIN:VCARD\nFN:lf\nEND:VCARD\nBEGIN:VCARD\rFN:cr\r TEL:1\rEND:VCARD\r\nBEGIN:VCARD\r\nFN:crlf\r\nEND:VCARD",
        {"lf |", "crTEL:1 |", "crlf |"}},
-      // A byte-order mark before the first card.
-      {"\xEF\xBB\xBF" "BEGIN:VCARD\r\nFN:bom\r\nEND:VCARD\r\n", {"bom |"}},
-      // Cards in order; nested ones come out inner first, those cut short by
-      // the end of the text at the end, and those nested too deep not at all.
+      // A byte-order mark before each card, as files joined together have.
+      {"\xEF\xBB\xBF" "BEGIN:VCARD\r\nFN:bom\r\nEND:VCARD\r\n\xEF\xBB\xBF" "BEGIN:VCARD\r\nFN:again\r\nEND:VCARD\r\n",
+       {"bom |", "again |"}},
+      // vCard 2.1 separates N's parts by semicolons only, wherever VERSION stands.
+      {"BEGIN:VCARD\nN:Stra\xC3\x9F" "e;\xC5\x81ukasz,Jr;\xC3\x84.;Dr.;\nFN:\nVERSION:2.1\nEND:VCARD\n",
+       {"Dr. \xC5\x81ukasz,Jr \xC3\x84. Stra\xC3\x9F" "e |"}},
+      // Cards in order; an agent's card nests and comes out first, a BEGIN
+      // anywhere else starts a new card after those left open, cards cut short
+      // by the end of the text come out at the end, and those nested too deep
+      // not at all.
       {"BEGIN:VCALENDAR\nEND:VCALENDAR\nFN:x\nEND:VCARD\nBEGIN:VCARD\nFN:a\nEND:VCARD\nBEGIN:VCARD\nFN:cut", {"a |", "cut |"}},
-      {"BEGIN:VCARD\nFN:outer\nBEGIN:VCARD\nFN:inner\nEND:VCARD\nTEL:1\nEND:VCARD\n", {"inner |", "outer | 1"}},
-      {"BEGIN:VCARD\nFN:outer\nBEGIN:VCARD\nFN:inner\nTEL:1", {"inner | 1", "outer |"}},
+      {"BEGIN:VCARD\nFN:outer\nAGENT:\nBEGIN:VCARD\nFN:inner\nEND:VCARD\nTEL:1\nEND:VCARD\n", {"inner |", "outer | 1"}},
+      {"BEGIN:VCARD\nFN:outer\nAGENT:\nBEGIN:VCARD\nFN:inner\nTEL:1", {"inner | 1", "outer |"}},
+      {"BEGIN:VCARD\nFN:a\nTEL:1\nBEGIN:VCARD\nFN:b\nBEGIN:VCARD\nFN:c\nEND:VCARD\nTEL:2\n", {"a | 1", "b |", "c |"}},
       {nested(20) + "TEL:2\nEND:VCARD\n", {"8 |", "7 |", "6 |", "5 |", "4 |", "3 |", "2 |", "1 | 2"}},
       // Pictures in every form; "hi!!" in base64 is aGkhIQ==.
       {photo("PHOTO;ENCODING=BASE64;JPEG:aGkh\n IQ=="), {"P | | photo=hi!!"}},
@@ -91,38 +97,33 @@ TEST(VCardReader, ReadsEachCompleteCard) {
       {photo("PHOTO;VALUE=uri:http://x/y.jpg"), {"P |"}},
       {photo("PHOTO:"), {"P |"}},
       {photo("PHOTO;VALUE=uri:file://" + local), {"P | | photo=\xFF\xD8\xFFJPG"}},
-      // A link counts only when it names a picture, and a NUL ends no link
-      // early; the other files that never count are the linked picture's tests.
-      {photo("PHOTO;VALUE=uri:file://" + dir.path() + "/key"), {"P |"}},
+      // A NUL ends no link early; which files count is the linked picture's test.
       {photo("PHOTO;VALUE=uri:file://" + local + "%00.txt"), {"P |"}},
       {photo("PHOTO;VALUE=uri:file://elsewhere" + local), {"P |"}},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(summaries(input), expected) << testing::PrintToString(input);
+  const PictureFolders folders({dir.path()});
+  for (const auto& [input, expected] : cases)
+    EXPECT_EQ(summaries(input, folders), expected) << testing::PrintToString(input);
 }
 
 TEST(VCardReader, ReadsTheRealWorldCorpus) {
   const std::string corpus = test::corpusDir() + "/vcf";
   if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  const auto read = [](const std::string& path) { return summaries(test::readFile(path).value_or("")); };
   size_t cards = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file()) continue;
-    for (const std::string& summary : summaries(test::readFile(entry.path().string()).value_or(""))) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
+    for (const std::string& summary : entry.is_regular_file() ? read(entry.path()) : std::vector<std::string>()) {
       ++cards;
       EXPECT_TRUE(isValidUtf8(summary.substr(0, summary.find(" | photo=")))) << entry.path();
     }
-  }
   EXPECT_GE(cards, 60u);
-  // A few files whose reading is known exactly: the start of their first card.
-  const std::vector<std::pair<std::string, std::string>> known = {
+  // A few files whose reading is known exactly: the start of their first card
+  // (8.vcf is cut short).
+  const std::pair<std::string, std::string> known[] = {
       {"android-vcard/v21_backslash.vcf", "A;B\\C;D:E\\ |"},
-      {"evolution-data-server/8.vcf", "Frank Dawson | +1-919-676-9515 +1-919-676-9564"},  // cut short
-      {"khard/photov4.vcf", "with photo v4 | | uid=photov4 | photo=\x89PNG"},
-  };
-  for (const auto& [file, start] : known) {
-    const std::vector<std::string> read = summaries(test::readFile(corpus + "/" + file).value_or(""));
-    ASSERT_FALSE(read.empty()) << file;
-    EXPECT_TRUE(read[0].starts_with(start)) << file << ": " << read[0];
-  }
+      {"evolution-data-server/8.vcf", "Frank Dawson | +1-919-676-9515 +1-919-676-9564"},
+      {"khard/photov4.vcf", "with photo v4 | | uid=photov4 | photo=\x89PNG"}};
+  for (const auto& [file, start] : known) EXPECT_TRUE(read(corpus + "/" + file).at(0).starts_with(start)) << file;
 }
 
 }  // namespace
